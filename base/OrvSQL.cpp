@@ -118,9 +118,8 @@ bool TOrvaneSQL::OpenCursor(const std::string& text, const TOrvaneValues& values
     UnprepareOpen();
   else
     InternalClose();
-  Variant list;
-  InternalCheckVarValues(values, list);
-  InternalSetVariables(list, OpenVariables);
+  Variant storage;
+  InternalSetVariables(NormalValueList(values, storage), OpenVariables);
   if (!OpenPrepared && !InternalPrepareOpen(converted)) return false;
   if (!OpenVariables.Bound && !InternalBindOpenVariables(nullptr)) return false;
   return InternalOpen(readOnly);
@@ -138,9 +137,8 @@ bool TOrvaneSQL::OpenCursorPrepared(const TOrvaneValues& values, bool readOnly) 
   if (!OpenPrepared) RaiseLastError(ORVANE_ERR_CURS_NOT_PREPARED.Load(), 0);
   RequireSession();
   InternalClose();
-  Variant list;
-  InternalCheckVarValues(values, list);
-  InternalSetVariables(list, OpenVariables);
+  Variant storage;
+  InternalSetVariables(NormalValueList(values, storage), OpenVariables);
   if (!OpenVariables.Bound && !InternalBindOpenVariables(nullptr)) return false;
   return InternalOpen(readOnly);
 }
@@ -185,9 +183,8 @@ bool TOrvaneSQL::Execute(const std::string& text, const TOrvaneValues& values) {
   std::string converted = text;
   StatementToOem(converted);
   if (converted != ExecuteText) UnprepareExecute();
-  Variant list;
-  InternalCheckVarValues(values, list);
-  InternalSetVariables(list, ExecVariables);
+  Variant storage;
+  InternalSetVariables(NormalValueList(values, storage), ExecVariables);
   // The names of the server-side variables made for long values travel from
   // binding to execution in this list; it goes with the call.
   TStringList names;
@@ -199,9 +196,8 @@ bool TOrvaneSQL::Execute(const std::string& text, const TOrvaneValues& values) {
 bool TOrvaneSQL::ExecutePrepared(const TOrvaneValues& values) {
   if (!ExecPrepared) RaiseLastError(ORVANE_ERR_STMT_NOT_PREPARED.Load(), 0);
   RequireSession();
-  Variant list;
-  InternalCheckVarValues(values, list);
-  InternalSetVariables(list, ExecVariables);
+  Variant storage;
+  InternalSetVariables(NormalValueList(values, storage), ExecVariables);
   TStringList names;
   if (!ExecVariables.Bound && !InternalBindExecVariables(&names)) return false;
   return InternalExecute(&names);

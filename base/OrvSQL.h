@@ -258,7 +258,10 @@ private:
   TOrvaneSession& RequireSession() const;
   bool OpenCursor(const std::string& text, const TOrvaneValues& values, bool readOnly);
   bool OpenCursorPrepared(const TOrvaneValues& values, bool readOnly);
-  bool RunExecute(const TOrvaneValues& values);
+  // The value list in its normal form (see InternalCheckVarValues): the first
+  // value itself when it is already an array of variants, else one made in
+  // storage, so that a caller's list is read without a copy.
+  static const Variant& NormalValueList(const TOrvaneValues& values, Variant& storage);
   // The field's descriptor and offset, or "Field "%s" not found.".
   const TOrvaneFieldDesc& LookupField(const Variant& identifier, int& fieldNumber, int& offset);
   TOrvaneBlobStream* BlobOf(const TOrvaneFieldDesc& field);

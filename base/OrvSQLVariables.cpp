@@ -22,8 +22,13 @@ int ListCount(const Variant& list) {
   return VarArrayElementCount(list);
 }
 
-Variant ListElement(const Variant& list, int i) {
-  return list.GetElement({VarArrayLowBound(list, 1) + i});
+// Element i of a list, read in place where the list is an array of
+// variants (the normal form); other arrays give a converted copy in storage.
+const Variant& ListElement(const Variant& list, int i, Variant& storage) {
+  const int index = VarArrayLowBound(list, 1) + i;
+  if (const Variant* item = VarArrayItemRef(list, index)) return *item;
+  storage = list.GetElement({index});
+  return storage;
 }
 
 // A value list that is an array but not one the frame can read.
@@ -33,16 +38,18 @@ bool IsUnreadableList(const Variant& list) {
 
 }  // namespace
 
+const Variant& TOrvaneSQL::NormalValueList(const TOrvaneValues& values, Variant& storage) {
+  if (!values.empty() && VarType(values[0]) == varArrayOfVariant) return values[0];
+  if (values.empty() || (values.size() == 1 && VarIsNull(values[0])))
+    storage = Null();
+  else
+    storage = VarArrayOf(values);
+  return storage;
+}
+
 void TOrvaneSQL::InternalCheckVarValues(const TOrvaneValues& values, Variant& list) {
-  if (values.empty()) {
-    list = Null();
-  } else if (VarType(values[0]) == varArrayOfVariant) {
-    list = values[0];
-  } else if (values.size() == 1 && VarIsNull(values[0])) {
-    list = Null();
-  } else {
-    list = VarArrayOf(values);
-  }
+  const Variant& normal = NormalValueList(values, list);
+  if (&normal != &list) list = normal;
 }
 
 TOrvaneFieldTypes TOrvaneSQL::InternalGetVariableTypeAndLength(const Variant& value, int& size) {
@@ -82,9 +89,10 @@ TOrvaneFieldTypes TOrvaneSQL::InternalGetVariableTypeAndLength(const Variant& va
 bool TOrvaneSQL::InternalNeedNewVariables(const Variant& list, const TOrvaneVariables& variables) {
   if (!VarIsArray(list) || IsUnreadableList(list)) return true;
   if (ListCount(list) != variables.Count) return true;
+  Variant storage;
   for (int i = 0; i < variables.Count; ++i) {
     int size = 0;
-    TOrvaneFieldTypes type = InternalGetVariableTypeAndLength(ListElement(list, i), size);
+    TOrvaneFieldTypes type = InternalGetVariableTypeAndLength(ListElement(list, i, storage), size);
     if (type != variables.Items[i].FieldType || size != variables.Items[i].Size) return true;
     if (OrvIsBlobType(type)) return true;
   }
@@ -100,13 +108,14 @@ void TOrvaneSQL::InternalSetVariables(const Variant& list, TOrvaneVariables& var
   if (count > ORVANE_MAX_VARIABLES)
     RaiseLastError(Format(SOrvTooManyVariables, {count, ORVANE_MAX_VARIABLES}), 0);
 
+  Variant storage;
   if (InternalNeedNewVariables(list, variables)) {
     InternalClearVariables(variables);
     if (VarIsArray(list)) {
       int64_t total = 0;
       for (int i = 0; i < count; ++i) {
         int size = 0;
-        TOrvaneFieldTypes type = InternalGetVariableTypeAndLength(ListElement(list, i), size);
+        TOrvaneFieldTypes type = InternalGetVariableTypeAndLength(ListElement(list, i, storage), size);
         if (size < 0) size = 0;
         TOrvaneFieldDesc& item = variables.Items[i];
         item.FieldType = type;
@@ -130,7 +139,8 @@ void TOrvaneSQL::InternalSetVariables(const Variant& list, TOrvaneVariables& var
   for (int i = 0; i < variables.Count; ++i) {
     const TOrvaneFieldDesc& item = variables.Items[i];
     if (i < count && variables.Buffer != nullptr)
-      PutFieldData(variables.Buffer, offset, item.Size, item.FieldType, ListElement(list, i), nullptr);
+      PutFieldData(variables.Buffer, offset, item.Size, item.FieldType, ListElement(list, i, storage),
+                   nullptr);
     offset += item.Size;
   }
 }

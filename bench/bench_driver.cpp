@@ -87,12 +87,14 @@ void DriverInserts(TAsaSession& session, TAsaSQL& sql, long n) {
   session.StartTransaction();
   Require(sql, sql.PrepareExecute("INSERT INTO sink VALUES (?, ?, ?, ?, ?)"), "prepare insert");
   for (long i = 1; i <= n; ++i) {
-    TOrvaneValues values{VarArrayOf({static_cast<int>(i), "inserted row " + std::to_string(i),
-                                     static_cast<double>(i) * 0.5,
-                                     VarFromDateTime(EncodeDateTime(2010 + static_cast<int>(i % 15),
-                                                                    1 + static_cast<int>(i % 12),
-                                                                    1 + static_cast<int>(i % 28), 0, 0, 0, 0)),
-                                     static_cast<int>(i % 7)})};
+    // The list is moved in: a braced list would copy the array once more.
+    TOrvaneValues values;
+    values.push_back(VarArrayOf({static_cast<int>(i), "inserted row " + std::to_string(i),
+                                 static_cast<double>(i) * 0.5,
+                                 VarFromDateTime(EncodeDateTime(2010 + static_cast<int>(i % 15),
+                                                                1 + static_cast<int>(i % 12),
+                                                                1 + static_cast<int>(i % 28), 0, 0, 0, 0)),
+                                 static_cast<int>(i % 7)}));
     Require(sql, sql.ExecutePrepared(values), "insert");
   }
   session.Commit();

@@ -68,10 +68,12 @@ void TAsaSQL::InternalLoadRow() {
   const int row = std::clamp(BufferRow, 0, std::max(FetchBufferRows - 1, 0));
   std::memcpy(RecordBuffer, FetchBuffer + static_cast<size_t>(row) * RecordSize, static_cast<size_t>(RecordSize));
   std::memcpy(OldRecordBuffer, RecordBuffer, static_cast<size_t>(RecordSize));
+  // The five row buffers exist together and the descriptor covers every row
+  // of the block, so the null bytes are written without the frame's checks.
+  const SQLVAR* entries = orv_sqlvar(ResultSqlda, row * FieldCount);
   for (int i = 0; i < FieldCount; ++i) {
-    const int16_t* ind = orv_sqlvar(ResultSqlda, row * FieldCount + i)->sqlind;
-    bool null = BufferRowCount == 0 || (ind != nullptr && *ind == -1);
-    SetNullIndicator(i, null ? 1 : 0);
+    const int16_t* ind = entries[i].sqlind;
+    NullIndicators[i] = (BufferRowCount == 0 || (ind != nullptr && *ind == -1)) ? 1 : 0;
   }
   std::memcpy(OldNullIndicators, NullIndicators, static_cast<size_t>(FieldCount));
   BlobManager->ClearBlobs();

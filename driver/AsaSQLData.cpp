@@ -148,7 +148,9 @@ void TAsaSQL::PutFieldData(char* buffer, int offset, int size, TOrvaneFieldTypes
     case ntUnknown: break;
     case ntString: {
       if (size <= 0) break;
-      std::string s = SetVarToStr(value);
+      // Text is copied straight from the value; other kinds are converted.
+      std::string converted;
+      const std::string& s = VarIsStr(value) ? value.RawString() : (converted = SetVarToStr(value));
       size_t n = std::min(s.size(), static_cast<size_t>(size - 1));
       std::memcpy(p, s.data(), n);
       p[n] = '\0';

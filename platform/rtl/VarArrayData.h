@@ -21,6 +21,8 @@ public:
   size_t IndexOf(std::initializer_list<int> indices) const;
   Variant Get(size_t index) const;
   void Put(size_t index, const Variant& value);
+  // The Variant elements (varVariant and varOleStr arrays).
+  const std::vector<Variant>& Items() const noexcept { return FItems; }
 
   void* Lock();
   void Unlock();

@@ -192,7 +192,7 @@ bool TVarArrayData::Equals(const TVarArrayData& other) const {
 Variant VarArrayCreate(const std::vector<TVarArrayBound>& bounds, TVarType elementType) {
   if (!TVarArrayData::ValidElementType(elementType)) throw EVariantError(SVarArrayCreate);
   Variant v;
-  v.FArray = std::make_unique<TVarArrayData>(elementType, bounds);
+  v.FArray.reset(new TVarArrayData(elementType, bounds));
   v.FType = TVarType(varArray | elementType);
   return v;
 }
@@ -215,7 +215,10 @@ Variant VarArrayOf(const std::vector<Variant>& values) {
 }
 
 Variant VarArrayOf(std::initializer_list<Variant> values) {
-  return VarArrayOf(std::vector<Variant>(values));
+  Variant v = VarArrayCreate({0, int(values.size()) - 1}, varVariant);
+  size_t i = 0;
+  for (const Variant& value : values) v.ArrayData()->Put(i++, value);
+  return v;
 }
 
 int VarArrayDimCount(const Variant& v) noexcept {
@@ -244,6 +247,14 @@ int VarArrayElementCount(const Variant& v) {
 Variant VarArrayGet(const Variant& v, std::initializer_list<int> indices) {
   const TVarArrayData& a = ArrayOf(v);
   return a.Get(a.IndexOf(indices));
+}
+
+const Variant* VarArrayItemRef(const Variant& v, int index) noexcept {
+  const TVarArrayData* a = v.ArrayData();
+  if (a == nullptr || a->ElementType() != varVariant || a->Bounds().size() != 1) return nullptr;
+  int64_t offset = int64_t(index) - a->Bounds()[0].LowBound;
+  if (offset < 0 || offset >= a->Bounds()[0].ElementCount) return nullptr;
+  return &a->Items()[size_t(offset)];
 }
 
 void VarArrayPut(Variant& v, const Variant& value, std::initializer_list<int> indices) {

@@ -13,37 +13,16 @@
 #include "SysExceptions.h"
 #include "VarArrayData.h"
 
-Variant::Variant() noexcept = default;
-Variant::~Variant() = default;
+void Variant::TArrayRelease::operator()(TVarArrayData* data) const noexcept { delete data; }
 
 Variant::Variant(const Variant& other)
     : FType(other.FType), FInt(other.FInt), FDouble(other.FDouble), FString(other.FString),
-      FArray(other.FArray ? std::make_unique<TVarArrayData>(*other.FArray) : nullptr) {}
-
-Variant::Variant(Variant&& other) noexcept
-    : FType(other.FType), FInt(other.FInt), FDouble(other.FDouble),
-      FString(std::move(other.FString)), FArray(std::move(other.FArray)) {
-  other.Clear();
-}
+      FArray(other.FArray ? new TVarArrayData(*other.FArray) : nullptr) {}
 
 Variant& Variant::operator=(const Variant& other) {
   if (this != &other) {
     Variant copy(other);
     Swap(copy);
-  }
-  return *this;
-}
-
-// Member by member rather than through a temporary and a swap: values are
-// moved into place once per field read, so this sits on the scan path.
-Variant& Variant::operator=(Variant&& other) noexcept {
-  if (this != &other) {
-    FType = other.FType;
-    FInt = other.FInt;
-    FDouble = other.FDouble;
-    FString = std::move(other.FString);
-    FArray = std::move(other.FArray);
-    other.Clear();
   }
   return *this;
 }
@@ -56,64 +35,9 @@ void Variant::Swap(Variant& other) noexcept {
   FArray.swap(other.FArray);
 }
 
-void Variant::Clear() noexcept {
-  FType = varEmpty;
-  FInt = 0;
-  FDouble = 0;
-  FString.clear();
-  FArray.reset();
-}
-
-Variant::Variant(bool v) noexcept : FType(varBoolean), FInt(v ? 1 : 0) {}
 Variant::Variant(char v) : FType(varString), FString(1, v) {}
-Variant::Variant(signed char v) noexcept : FType(varShortInt), FInt(v) {}
-Variant::Variant(unsigned char v) noexcept : FType(varByte), FInt(v) {}
-Variant::Variant(short v) noexcept : FType(varSmallint), FInt(v) {}
-Variant::Variant(unsigned short v) noexcept : FType(varWord), FInt(v) {}
-Variant::Variant(int v) noexcept : FType(varInteger), FInt(v) {}
-Variant::Variant(unsigned v) noexcept : FType(varLongWord), FInt(v) {}
-Variant::Variant(long v) noexcept : FType(varInt64), FInt(v) {}
-Variant::Variant(long long v) noexcept : FType(varInt64), FInt(v) {}
-Variant::Variant(float v) noexcept : FType(varSingle), FDouble(v) {}
-Variant::Variant(double v) noexcept : FType(varDouble), FDouble(v) {}
-Variant::Variant(Currency v) noexcept : FType(varCurrency), FInt(v.Raw()) {}
 Variant::Variant(const char* v) : FType(varString), FString(v ? v : "") {}
-Variant::Variant(std::string v) noexcept : FType(varString), FString(std::move(v)) {}
 Variant::Variant(std::string_view v) : FType(varString), FString(v) {}
-
-Variant Variant::MakeInt(TVarType type, int64_t value) {
-  Variant v;
-  v.FType = type;
-  v.FInt = type == varBoolean ? (value != 0) : value;
-  return v;
-}
-
-Variant Variant::MakeDouble(TVarType type, double value) {
-  Variant v;
-  v.FType = type;
-  v.FDouble = type == varSingle ? double(float(value)) : value;
-  return v;
-}
-
-Variant Variant::MakeString(TVarType type, std::string value) {
-  Variant v;
-  v.FType = type;
-  v.FString = std::move(value);
-  return v;
-}
-
-Variant Null() { return Variant::MakeInt(varNull, 0); }
-Variant Unassigned() { return Variant(); }
-Variant VarFromDateTime(TDateTime value) { return Variant::MakeDouble(varDate, value); }
-Variant VarAsError(int32_t code) { return Variant::MakeInt(varError, code); }
-
-TVarType VarType(const Variant& v) noexcept { return v.VType(); }
-bool VarIsNull(const Variant& v) noexcept { return v.VType() == varNull; }
-bool VarIsEmpty(const Variant& v) noexcept { return v.VType() == varEmpty; }
-bool VarIsArray(const Variant& v) noexcept { return v.IsArray(); }
-bool VarIsStr(const Variant& v) noexcept {
-  return v.VType() == varString || v.VType() == varOleStr;
-}
 
 namespace {
 

@@ -51,28 +51,46 @@ class TVarArrayData;
 // differs.
 class Variant {
 public:
-  Variant() noexcept;
+  Variant() noexcept = default;
   Variant(const Variant& other);
-  Variant(Variant&& other) noexcept;
+  Variant(Variant&& other) noexcept
+      : FType(other.FType), FInt(other.FInt), FDouble(other.FDouble),
+        FString(std::move(other.FString)), FArray(std::move(other.FArray)) {
+    other.Clear();
+  }
   Variant& operator=(const Variant& other);
-  Variant& operator=(Variant&& other) noexcept;
-  ~Variant();
+  // Member by member rather than through a temporary and a swap: values are
+  // moved into place once per field read, so this sits on the scan path.
+  Variant& operator=(Variant&& other) noexcept {
+    if (this != &other) {
+      FType = other.FType;
+      FInt = other.FInt;
+      FDouble = other.FDouble;
+      FString = std::move(other.FString);
+      FArray = std::move(other.FArray);
+      other.Clear();
+    }
+    return *this;
+  }
+  ~Variant() = default;
 
-  Variant(bool v) noexcept;                 // varBoolean
-  Variant(char v);                          // varString of one character
-  Variant(signed char v) noexcept;          // varShortInt
-  Variant(unsigned char v) noexcept;        // varByte
-  Variant(short v) noexcept;                // varSmallint
-  Variant(unsigned short v) noexcept;       // varWord
-  Variant(int v) noexcept;                  // varInteger
-  Variant(unsigned v) noexcept;             // varLongWord
-  Variant(long v) noexcept;                 // varInt64
-  Variant(long long v) noexcept;            // varInt64
-  Variant(float v) noexcept;                // varSingle
-  Variant(double v) noexcept;               // varDouble
-  Variant(Currency v) noexcept;             // varCurrency
+  // The scalar constructors are defined here, like the moves, because field
+  // values are built and moved once per cell of a scan.
+  Variant(bool v) noexcept : FType(varBoolean), FInt(v ? 1 : 0) {}  // varBoolean
+  Variant(char v);                                                   // varString of one character
+  Variant(signed char v) noexcept : FType(varShortInt), FInt(v) {}   // varShortInt
+  Variant(unsigned char v) noexcept : FType(varByte), FInt(v) {}     // varByte
+  Variant(short v) noexcept : FType(varSmallint), FInt(v) {}         // varSmallint
+  Variant(unsigned short v) noexcept : FType(varWord), FInt(v) {}    // varWord
+  Variant(int v) noexcept : FType(varInteger), FInt(v) {}            // varInteger
+  Variant(unsigned v) noexcept : FType(varLongWord), FInt(v) {}      // varLongWord
+  Variant(long v) noexcept : FType(varInt64), FInt(v) {}             // varInt64
+  Variant(long long v) noexcept : FType(varInt64), FInt(v) {}        // varInt64
+  Variant(float v) noexcept : FType(varSingle), FDouble(v) {}        // varSingle
+  Variant(double v) noexcept : FType(varDouble), FDouble(v) {}       // varDouble
+  Variant(Currency v) noexcept : FType(varCurrency), FInt(v.Raw()) {}  // varCurrency
   Variant(const char* v);                   // varString (null pointer: empty text)
-  Variant(std::string v) noexcept;          // varString
+  Variant(std::string v) noexcept : FType(varString), FString(std::move(v)) {}  // varString
   Variant(std::string_view v);              // varString
   Variant(char* v) : Variant(static_cast<const char*>(v)) {}
   // Any other pointer would silently become a Boolean.
@@ -105,11 +123,32 @@ public:
 
   // Builds a scalar Variant of a given type from raw fields; used by the
   // conversions.
-  static Variant MakeInt(TVarType type, int64_t value);
-  static Variant MakeDouble(TVarType type, double value);
-  static Variant MakeString(TVarType type, std::string value);
+  static Variant MakeInt(TVarType type, int64_t value) noexcept {
+    Variant v;
+    v.FType = type;
+    v.FInt = type == varBoolean ? (value != 0) : value;
+    return v;
+  }
+  static Variant MakeDouble(TVarType type, double value) noexcept {
+    Variant v;
+    v.FType = type;
+    v.FDouble = type == varSingle ? double(float(value)) : value;
+    return v;
+  }
+  static Variant MakeString(TVarType type, std::string value) noexcept {
+    Variant v;
+    v.FType = type;
+    v.FString = std::move(value);
+    return v;
+  }
 
-  void Clear() noexcept;
+  void Clear() noexcept {
+    FType = varEmpty;
+    FInt = 0;
+    FDouble = 0;
+    FString.clear();
+    FArray.reset();
+  }
   void Swap(Variant& other) noexcept;
 
 private:
@@ -117,27 +156,35 @@ private:
   friend Variant VarArrayCreate(std::initializer_list<int> bounds, TVarType elementType);
   friend Variant VarArrayCreate(const std::vector<TVarArrayBound>& bounds, TVarType elementType);
 
+  // The array's storage is released out of line, where its type is complete,
+  // so that a Variant without one is destroyed and moved without a call.
+  struct TArrayRelease {
+    void operator()(TVarArrayData* data) const noexcept;
+  };
+  using TArrayPtr = std::unique_ptr<TVarArrayData, TArrayRelease>;
+
   TVarType FType = varEmpty;
   // Integers, Booleans, currency (scaled), error codes.
   int64_t FInt = 0;
   // Single, double and date.
   double FDouble = 0;
   std::string FString;
-  std::unique_ptr<TVarArrayData> FArray;
+  TArrayPtr FArray;
 };
 
-Variant Null();
-Variant Unassigned();
+inline Variant Null() noexcept { return Variant::MakeInt(varNull, 0); }
+inline Variant Unassigned() noexcept { return Variant(); }
 // A varDate Variant (a TDateTime is a plain double).
-Variant VarFromDateTime(TDateTime value);
+inline Variant VarFromDateTime(TDateTime value) noexcept { return Variant::MakeDouble(varDate, value); }
 // A varError Variant carrying the code.
-Variant VarAsError(int32_t code);
+inline Variant VarAsError(int32_t code) noexcept { return Variant::MakeInt(varError, code); }
 
-TVarType VarType(const Variant& v) noexcept;
-bool VarIsNull(const Variant& v) noexcept;
-bool VarIsEmpty(const Variant& v) noexcept;
-bool VarIsArray(const Variant& v) noexcept;
-bool VarIsStr(const Variant& v) noexcept;      // varString or varOleStr
+inline TVarType VarType(const Variant& v) noexcept { return v.VType(); }
+inline bool VarIsNull(const Variant& v) noexcept { return v.VType() == varNull; }
+inline bool VarIsEmpty(const Variant& v) noexcept { return v.VType() == varEmpty; }
+inline bool VarIsArray(const Variant& v) noexcept { return v.IsArray(); }
+// varString or varOleStr
+inline bool VarIsStr(const Variant& v) noexcept { return v.VType() == varString || v.VType() == varOleStr; }
 bool VarIsNumeric(const Variant& v) noexcept;  // integer kinds, single, double, currency
 bool VarIsOrdinal(const Variant& v) noexcept;  // integer kinds and Boolean
 bool VarIsFloat(const Variant& v) noexcept;    // single, double, currency
@@ -203,6 +250,9 @@ int VarArrayDimCount(const Variant& v) noexcept;  // 0 when not an array
 int VarArrayLowBound(const Variant& v, int dim);
 int VarArrayHighBound(const Variant& v, int dim);
 Variant VarArrayGet(const Variant& v, std::initializer_list<int> indices);
+// The element at the index of a one-dimensional varVariant array, read in
+// place; null when v is no such array or the index lies outside its bounds.
+const Variant* VarArrayItemRef(const Variant& v, int index) noexcept;
 // The value is converted to the element type first.
 void VarArrayPut(Variant& v, const Variant& value, std::initializer_list<int> indices);
 // Changes the high bound of the last dimension, keeping the elements that
