@@ -134,6 +134,12 @@ void TAsaSession::InternalLoadLibrary() {
   if (!path.empty() && !currentDir.Change(path))
     RaiseLastError<EAsaException>(
         ORVANE_ERR_LIB_PATH_NOT_FOUND.Load() + " (" + path + "," + LastOSErrorMessage() + ")", 0);
+  // A folder given relative to the caller's current folder is named from the
+  // folder just entered, so that the full names below still reach it.
+  if (!path.empty() && path.front() != PathDelim) {
+    std::string entered = GetCurrentDir();
+    if (!entered.empty()) path = entered.back() == PathDelim ? entered : entered + PathDelim;
+  }
 
   // The library is loaded from the folder it was found in by its full name:
   // here the current folder does not take part in the loader's own search,

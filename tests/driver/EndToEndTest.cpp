@@ -116,6 +116,19 @@ TEST_P(RealLibraryTest, ServerStartedOnDemandThenClientsJoinIt) {
   EXPECT_EQ(server->GetLibraryVersion(), std::string(GetParam()) == "libdblib7.so" ? "7.0.1.0" : "6.0.4.0");
 }
 
+TEST_P(RealLibraryTest, ALibraryFolderRelativeToTheCurrentFolder) {
+  // The driver enters the folder to load the library and again to connect;
+  // the folder is remembered by its full name, so both find it.
+  TCurrentDirGuard guard;
+  ASSERT_TRUE(guard.Change(ORV_BINARY_DIR));
+  TAsaSession* s = NewSession(stServer);
+  s->SetLibraryPath("./lib");
+  s->SetConnected(true);
+  EXPECT_TRUE(s->Connected());
+  EXPECT_EQ(s->LibraryDirectory, LibFolder + "/");
+  EXPECT_EQ(Value(s, "select 5"), 5);
+}
+
 TEST_P(RealLibraryTest, ClientWithoutServerIsRefused) {
   TAsaSession* client = NewSession(stClient);
   try {
