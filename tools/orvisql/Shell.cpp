@@ -125,6 +125,7 @@ void TShell::RunStatement(const std::string& text) {
     return;
   }
   FCursor->UnprepareOpen();
+  FEndSeen = false;
   bool hasRow;
   try {
     hasRow = FWritable ? FCursor->OpenWrite(text, {Null()}) : FCursor->OpenRead(text, {Null()});
@@ -172,6 +173,7 @@ void TShell::ListQuery(bool hasRow) {
   // A listing that ran to the end leaves the cursor on its last row, where
   // the commands on the current row find it.
   if (!stopped && shown > 0) q.Prev();
+  FEndSeen = !stopped;
   if (stopped)
     FPager.Write("(" + Plural(shown, "row", "rows") + " shown; \\next shows more)\n");
   else
@@ -184,7 +186,9 @@ TAsaSQL& TShell::Cursor() {
 }
 
 void TShell::RequireRow(TAsaSQL& cursor) {
-  if (cursor.RecNo < 0 || cursor.RecNo >= cursor.RecordCount || (cursor.Eof && cursor.BufferRowCount == 0))
+  // The row count may still be the server's estimate, which a row reached
+  // by \goto can lie beyond; the row buffer tells whether there is a row.
+  if (cursor.RecNo < 0 || cursor.BufferRowCount <= 0)
     throw EUsage("the cursor is on no row: move it with \\next, \\prior, \\first, \\last or \\goto");
 }
 
@@ -206,6 +210,7 @@ void TShell::Next(int count) {
   std::vector<std::vector<std::string>> rows;
   for (int i = 0; i < count; ++i) {
     if (!q.Next()) {
+      FEndSeen = true;
       ShowRows(rows, "(end of the result)");
       return;
     }
@@ -238,6 +243,12 @@ void TShell::First() {
 void TShell::Last() {
   TAsaSQL& q = Cursor();
   TInterruptWatcher::TRequest request(FWatcher);
+  // The last row's number is the row count, which only a walk to the end
+  // makes exact; the server reads every row to reach the last one anyway.
+  while (!FEndSeen) {
+    if (TInterruptWatcher::TakeInterrupt()) throw EUsage("interrupted before the last row was reached");
+    if (!q.Next()) FEndSeen = true;
+  }
   if (!q.Last()) return ShowRows({}, "(the result is empty)");
   ShowRows({RowCells(q, true)}, "");
 }
@@ -245,8 +256,14 @@ void TShell::Last() {
 void TShell::GoTo(int rowNumber) {
   TAsaSQL& q = Cursor();
   TInterruptWatcher::TRequest request(FWatcher);
-  if (rowNumber < 1 || !q.Seek(rowNumber - 1))
+  const int was = q.RecNo;
+  if (rowNumber < 1 || !q.Seek(rowNumber - 1)) {
+    // A seek past the end leaves the server's cursor there but the driver's
+    // row number where it was; the cursor goes back to that row, so that
+    // the numbers of the rows shown next stay right.
+    q.Seek(was);
     return ShowRows({}, "(no row " + std::to_string(rowNumber) + ")");
+  }
   ShowRows({RowCells(q, true)}, "");
 }
 

@@ -75,6 +75,10 @@ private:
   std::unique_ptr<TAsaSQL> FExec;    // other statements
   bool FWritable = false;
   bool FMessages = true;
+  // Whether a move has found the end of the cursor's result. Until one has,
+  // the driver's row count is the server's estimate, and so is the row
+  // number it gives the last row.
+  bool FEndSeen = false;
 };
 
 }  // namespace orvisql
