@@ -70,6 +70,16 @@ TEST(OrvisqlStatementReader, SplitsLinesIntoStatementsAndCommands) {
       {"empty statements", {"select 1;;", ";"}, {S("select 1", 1)}},
       {"blank lines before", {"", "  ", "select 1;"}, {S("select 1", 3)}},
       {"CRLF line ends", {"select 1;\r", "select\r", "go\r"}, {S("select 1", 1), S("select", 2)}},
+      {"';' at line ends inside a trigger body",
+       {"create trigger t after insert on a begin", "  insert into b values(1);", "  delete from c;", "end;"},
+       {S("create trigger t after insert on a begin\n  insert into b values(1);\n  delete from c;\nend", 1)}},
+      {"case ... end closes no block of its own",
+       {"select case when 1 then 'a;' end as x,", "  case 2 when 2 then 3 end;", "select 4;"},
+       {S("select case when 1 then 'a;' end as x,\n  case 2 when 2 then 3 end", 1), S("select 4", 3)}},
+      {"begin as the first word starts a transaction", {"begin;", "BEGIN transaction;"},
+       {S("begin", 1), S("BEGIN transaction", 2)}},
+      {"words holding begin or end are names", {"select 1 as beginning, 2 as ended;"},
+       {S("select 1 as beginning, 2 as ended", 1)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,4 +1,5 @@
-// Line-by-line statement assembly: quotes, comments, ';' at line end and "go".
+// Line-by-line statement assembly: quotes, comments, blocks, ';' at line end
+// and "go".
 #include "StatementReader.h"
 
 #include <cctype>
@@ -19,7 +20,68 @@ bool IsGo(const std::string& trimmed) {
          std::tolower(static_cast<unsigned char>(trimmed[1])) == 'o';
 }
 
+bool IsWordChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || (c & 0x80) != 0;
+}
+
 }  // namespace
+
+void TStatementReader::TLexer::EndWord() {
+  if (FWord.empty()) return;
+  if (FWord == "CASE" || (FWord == "BEGIN" && !FFirstWord))
+    ++FDepth;
+  else if (FWord == "END" && FDepth > 0)
+    --FDepth;
+  FFirstWord = false;
+  FWord.clear();
+}
+
+TStatementReader::TLexer::TEvent TStatementReader::TLexer::Take(const std::string& text, size_t& i) {
+  const char c = text[i];
+  const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+  switch (FState) {
+    case InPlain:
+      if (IsWordChar(c)) {
+        FWord += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return Text;
+      }
+      EndWord();
+      if (c == '-' && next == '-') {
+        FState = InLineComment;
+        ++i;
+        return Comment;
+      }
+      if (c == '/' && next == '*') {
+        FState = InBlockComment;
+        ++i;
+        return Comment;
+      }
+      if (c == '\'') FState = InSingleQuote;
+      if (c == '"') FState = InDoubleQuote;
+      if (c == ';' && FDepth == 0) {
+        FFirstWord = true;
+        return StatementEnd;
+      }
+      return Text;
+    case InSingleQuote:
+      if (c == '\'') FState = InPlain;  // a doubled quote reopens at once
+      return Text;
+    case InDoubleQuote:
+      if (c == '"') FState = InPlain;
+      return Text;
+    case InLineComment:
+      if (c != '\n') return Comment;
+      FState = InPlain;
+      return Text;
+    case InBlockComment:
+      if (c == '*' && next == '/') {
+        FState = InPlain;
+        ++i;
+      }
+      return Comment;
+  }
+  return Text;
+}
 
 std::vector<TInputItem> TStatementReader::AddLine(const std::string& raw) {
   ++FLine;
@@ -28,63 +90,39 @@ std::vector<TInputItem> TStatementReader::AddLine(const std::string& raw) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   const std::string trimmed = Trimmed(line);
 
-  if (FState == Plain || FState == BlockComment) {
-    // A backslash command is one line of its own, also in the middle of a
-    // statement, which keeps waiting for its end.
-    if (FState == Plain && !trimmed.empty() && trimmed[0] == '\\') {
-      out.push_back({TInputItem::Command, trimmed, FLine});
-      return out;
-    }
-    if (FState == Plain && IsGo(trimmed)) {
-      Split(true, out);
-      return out;
-    }
+  // A backslash command is one line of its own, also in the middle of a
+  // statement, which keeps waiting for its end.
+  if (FLexer.Plain() && !trimmed.empty() && trimmed[0] == '\\') {
+    out.push_back({TInputItem::Command, trimmed, FLine});
+    return out;
   }
-  if (FText.empty() && trimmed.empty() && FState == Plain) return out;
+  if (FLexer.Plain() && IsGo(trimmed)) {
+    Split(true, out);
+    return out;
+  }
+  if (FText.empty() && trimmed.empty() && FLexer.Plain()) return out;
   if (FText.empty()) FStartLine = FLine;
 
-  // Where the line's last significant character lies outside quotes and
-  // comments decides whether it closes the statement.
+  // Whether the line's last significant character is a statement's ';'
+  // decides whether the line closes the text read so far.
   bool closes = false;
   for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    char next = i + 1 < line.size() ? line[i + 1] : '\0';
-    switch (FState) {
-      case Plain:
-        if (c == '\'') {
-          FState = SingleQuote;
-          closes = false;
-        } else if (c == '"') {
-          FState = DoubleQuote;
-          closes = false;
-        } else if (c == '-' && next == '-') {
-          i = line.size();  // the rest of the line is a comment
-        } else if (c == '/' && next == '*') {
-          FState = BlockComment;
-          ++i;
-        } else if (c == ';') {
-          closes = true;
-        } else if (!std::isspace(static_cast<unsigned char>(c))) {
-          closes = false;
-        }
+    const char c = line[i];
+    switch (FLexer.Take(line, i)) {
+      case TLexer::StatementEnd: closes = true; break;
+      case TLexer::Text:
+        if (!std::isspace(static_cast<unsigned char>(c))) closes = false;
         break;
-      case SingleQuote:
-        if (c == '\'') FState = Plain;  // a doubled quote reopens at once
-        break;
-      case DoubleQuote:
-        if (c == '"') FState = Plain;
-        break;
-      case BlockComment:
-        if (c == '*' && next == '/') {
-          FState = Plain;
-          ++i;
-        }
-        break;
+      case TLexer::Comment: break;
     }
   }
+  // The line's end ends a line comment and a word.
+  size_t end = 0;
+  const std::string newline = "\n";
+  FLexer.Take(newline, end);
   if (!FText.empty()) FText += '\n';
   FText += line;
-  if (closes && FState == Plain) Split(false, out);
+  if (closes && FLexer.Plain()) Split(false, out);
   return out;
 }
 
@@ -92,52 +130,33 @@ void TStatementReader::Split(bool whole, std::vector<TInputItem>& out) {
   std::string text;
   text.swap(FText);
   const int line = FStartLine;
-  FState = Plain;
+  FLexer.Reset();
   // Comments are left out of what is sent; a piece of comments only is none.
+  TLexer lexer;
   std::string piece;
   auto emit = [&] {
     std::string t = Trimmed(piece);
     if (!t.empty()) out.push_back({TInputItem::Statement, t, line});
     piece.clear();
   };
-  TState state = Plain;
+  bool inComment = false;
   for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    switch (state) {
-      case Plain:
-        if (c == '-' && next == '-') {
-          while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
-          piece += ' ';
-          continue;
-        }
-        if (c == '/' && next == '*') {
-          state = BlockComment;
-          ++i;
-          piece += ' ';
-          continue;
-        }
-        if (c == ';' && !whole) {
+    const size_t at = i;
+    switch (lexer.Take(text, i)) {
+      case TLexer::Comment:
+        if (!inComment) piece += ' ';
+        inComment = true;
+        continue;
+      case TLexer::StatementEnd:
+        inComment = false;
+        if (!whole) {
           emit();
           continue;
         }
-        if (c == '\'') state = SingleQuote;
-        else if (c == '"') state = DoubleQuote;
         break;
-      case SingleQuote:
-        if (c == '\'') state = Plain;
-        break;
-      case DoubleQuote:
-        if (c == '"') state = Plain;
-        break;
-      case BlockComment:
-        if (c == '*' && next == '/') {
-          state = Plain;
-          ++i;
-        }
-        continue;
+      case TLexer::Text: inComment = false; break;
     }
-    piece += c;
+    piece += text[at];
   }
   emit();
 }
@@ -151,7 +170,7 @@ std::vector<TInputItem> TStatementReader::Finish() {
 
 void TStatementReader::Discard() {
   FText.clear();
-  FState = Plain;
+  FLexer.Reset();
 }
 
 }  // namespace orvisql
