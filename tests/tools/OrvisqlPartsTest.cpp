@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "CellText.h"
+#include "TerminalText.h"
+#include "Usage.h"
 #include "StatementReader.h"
 #include "TablePrinter.h"
 
@@ -116,14 +118,36 @@ TEST(OrvisqlCellText, ShowsTextAndBytes) {
       {"\x80 \x85", "\xe2\x82\xac \xe2\x80\xa6"},  // the code page's own 0x80..0x9F
       {"\x81", "\\x81"},                  // a hole in the code page
   };
-  for (const auto& t : texts) EXPECT_EQ(DisplayText(t.in), t.out) << t.in;
+  for (const auto& t : texts) EXPECT_EQ(DisplayText(t.in, 40), t.out) << t.in;
   // A cut counts characters, not bytes, of the text shown.
   EXPECT_EQ(DisplayText(std::string(45, '\xe9'), 3), "\xc3\xa9\xc3\xa9\xc3\xa9...");
   EXPECT_EQ(orvisql::DisplayWidth("caf\xc3\xa9 \xe2\x82\xac"), 6u);
 
-  EXPECT_EQ(DisplayBytes(""), "0x");
-  EXPECT_EQ(DisplayBytes(std::string("\x00\xff\x10", 3)), "0x00ff10");
-  EXPECT_EQ(DisplayBytes(std::string(17, '\xab')), "0xabababababababababababababababab... (17 bytes)");
+  EXPECT_EQ(DisplayBytes("", 16), "0x");
+  EXPECT_EQ(DisplayBytes(std::string("\x00\xff\x10", 3), 16), "0x00ff10");
+  EXPECT_EQ(DisplayBytes(std::string(17, '\xab'), 16), "0xabababababababababababababababab... (17 bytes)");
+}
+
+TEST(OrvisqlTerminalText, InputTextInTheCodePage) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"plain ascii", "plain ascii"},
+      {"caf\xc3\xa9", "caf\xe9"},                   // two-byte UTF-8
+      {"\xe2\x82\xac \xe2\x80\x94 \xc5\xb8", "\x80 \x97 \x9f"},  // the code page's 0x80..0x9F
+      {"caf\xe9", "caf\xe9"},                        // no UTF-8: taken as it is
+      {"\xc3", "\xc3"},                              // a sequence cut short
+      {"\xc0\xaf \xed\xa0\x80", "\xc0\xaf \xed\xa0\x80"},  // overlong form, surrogate
+  };
+  for (const auto& c : cases) EXPECT_EQ(orvisql::InputText(c.in), c.out) << c.in;
+  for (const char* outside : {"\xe4\xb8\xad", "\xf0\x9f\x98\x80", "\xc2\x81"}) {
+    try {
+      orvisql::InputText(std::string("a") + outside);
+      ADD_FAILURE() << "no error for " << outside;
+    } catch (const orvisql::EUsage& e) {
+      EXPECT_NE(std::string(e.what()).find("has no place in the database's code page"), std::string::npos);
+    }
+  }
 }
 
 TEST(OrvisqlTablePrinter, AlignsByCharactersAndWidensLaterParts) {

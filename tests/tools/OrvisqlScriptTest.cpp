@@ -164,6 +164,46 @@ TEST_F(OrvisqlScript, RunsAScriptFileNamedOnTheCommandLine) {
   EXPECT_EQ(Sql("select count(*) as n from t;\n").Out, "n\n-\n1\n(1 row)\n");
 }
 
+TEST_F(OrvisqlScript, TextDatesAndDecimalsReadAndShownAsTyped) {
+  // The terminal's UTF-8 is stored in the database's code page and shown
+  // back; dates and times are ISO both ways; decimals keep their scale.
+  TRunResult r = Sql(
+      "create table v(id int primary key, name varchar(8), born date, at timestamp, price decimal(10,2));\n"
+      "insert into v values(1, 'Caf\xc3\xa9', '2019-03-14', '2024-01-08 09:12:00', 2.5);\n"
+      "select name, hex(name) as h, born, at, price from v;\n"
+      "\\writable on\n"
+      "select id, name, born, price from v;\n"
+      "\\update born 2020-02-29\n"
+      "\\update name 'No\xc3\xabl \xe2\x82\xac'\n"
+      "\\update name 'Cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e'\n"
+      "\\update name '\xe4\xb8\xad'\n"
+      "insert into v values(2, '\xe4\xb8\xad', null, null, null);\n"
+      "select hex(name) as h, born from v;\n");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Out.find("Caf\xc3\xa9 | 436166E9 | 2019-03-14 | 2024-01-08 09:12:00 |  2.50\n"), std::string::npos)
+      << r.Out;
+  EXPECT_NE(r.Out.find("1 |  1 | Caf\xc3\xa9 | 2020-02-29 |  2.50\nrow 1 changed\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("4E6FEB6C2080 | 2020-02-29\n(1 row)\n"), std::string::npos) << r.Out;
+  std::vector<std::string> errors = LinesWith(r.Err, "error");
+  ASSERT_EQ(errors.size(), 3u) << r.Err;
+  EXPECT_NE(errors[0].find("line 8: error: column name takes 8 characters, not 12"), std::string::npos)
+      << errors[0];
+  EXPECT_NE(errors[1].find("line 9: error: the character \xe4\xb8\xad (U+4E2D) has no place"), std::string::npos)
+      << errors[1];
+  EXPECT_NE(errors[2].find("line 10: error: the character"), std::string::npos) << errors[2];
+}
+
+TEST_F(OrvisqlScript, EchoShowsEachStatementAndCommandAsPrompted) {
+  TRunResult r = Sql("select 1 as a,\n  2 as b; -- both\n\\messages off\n", {"--echo"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "orvisql> select 1 as a,\n"
+            "   ...>   2 as b;\n"
+            "a | b\n--+--\n1 | 2\n(1 row)\n"
+            "orvisql> \\messages off\n"
+            "server messages are not shown\n");
+}
+
 using OrvisqlCursor = OrvisqlFixture;
 
 TEST_F(OrvisqlCursor, MovesOverTheOpenCursor) {
@@ -254,7 +294,9 @@ TEST_F(OrvisqlCursor, CommitAndRollbackFollowAutocommit) {
       "insert into x values(3);\n"
       "\\rollback\n"
       "\\autocommit on\n"
-      "insert into x values(4);\n");
+      "insert into x values(4);\n"
+      "\\autocommit off\n"
+      "insert into x values(5);\n");  // never committed: gone when the run ends
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_NE(r.Out.find("rolled back\nn\n-\n0\n(1 row)\n"), std::string::npos) << r.Out;
   EXPECT_NE(r.Out.find("committed\n"), std::string::npos) << r.Out;

@@ -1,4 +1,5 @@
-// The command table of orvisql and its argument checks.
+// The command table of orvisql and its argument checks. Arguments that reach
+// the database are turned into its code page; file names stay as typed.
 #include "Commands.h"
 
 #include <charconv>
@@ -6,6 +7,7 @@
 
 #include "AnsiStrings.h"
 #include "Shell.h"
+#include "TerminalText.h"
 
 namespace orvisql {
 
@@ -55,18 +57,22 @@ const std::vector<TCommand>& Commands() {
       {"writable", "on|off", 1, 1, "whether the next queries open cursors for writing",
        [](TShell& s, const TArgs& a) { return Done([&] { s.SetWritable(OnOff(a[0].Text, "writable")); }); }},
       {"update", "COLUMN VALUE", 2, 2, "change a column of the current row (VALUE null for NULL)",
-       [](TShell& s, const TArgs& a) { return Done([&] { s.Update(a[0].Text, a[1].Text, a[1].Quoted); }); }},
+       [](TShell& s, const TArgs& a) {
+         return Done([&] { s.Update(InputText(a[0].Text), InputText(a[1].Text), a[1].Quoted); });
+       }},
       {"delete", "", 0, 0, "delete the current row", [](TShell& s, const TArgs&) { return Done([&] { s.DeleteRow(); }); }},
       {"commit", "", 0, 0, "commit the transaction", [](TShell& s, const TArgs&) { return Done([&] { s.Commit(); }); }},
       {"rollback", "", 0, 0, "roll the transaction back",
        [](TShell& s, const TArgs&) { return Done([&] { s.Rollback(); }); }},
-      {"autocommit", "on|off", 1, 1, "commit after every statement, or not",
+      {"autocommit", "on|off", 1, 1, "commit after every statement, or not (leaving rolls back what is open)",
        [](TShell& s, const TArgs& a) { return Done([&] { s.SetAutoCommit(OnOff(a[0].Text, "autocommit")); }); }},
       {"blobout", "COLUMN FILE", 2, 2, "write a long value of the current row to a file",
-       [](TShell& s, const TArgs& a) { return Done([&] { s.BlobOut(a[0].Text, a[1].Text); }); }},
+       [](TShell& s, const TArgs& a) { return Done([&] { s.BlobOut(InputText(a[0].Text), a[1].Text); }); }},
       {"blobin", "TABLE COLUMN KEY FILE", 4, 4,
        "store a file into TABLE.COLUMN of the row whose key is KEY (KEY: VALUE of the first column, or NAME=VALUE)",
-       [](TShell& s, const TArgs& a) { return Done([&] { s.BlobIn(a[0].Text, a[1].Text, a[2].Text, a[3].Text); }); }},
+       [](TShell& s, const TArgs& a) {
+         return Done([&] { s.BlobIn(InputText(a[0].Text), InputText(a[1].Text), InputText(a[2].Text), a[3].Text); });
+       }},
       {"backup", "DIR", 1, 1, "copy the database into the folder DIR, showing the progress",
        [](TShell& s, const TArgs& a) { return Done([&] { s.Backup(a[0].Text); }); }},
       {"ping", "", 0, 0, "ask whether the engine answers", [](TShell& s, const TArgs&) { return Done([&] { s.Ping(); }); }},

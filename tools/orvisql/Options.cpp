@@ -22,6 +22,7 @@ const char* UsageText() {
          "  --library FILE        the Embedded SQL library (a name or a path)\n"
          "  -c \"key=value;...\"    further connection parameters\n"
          "  --bail                stop at the first error with exit status 1\n"
+         "  --echo                print each statement and command before it runs\n"
          "  --help                this text\n"
          "Without SCRIPT, statements are read from standard input; end a statement\n"
          "with ';' at the end of a line or with a line 'go'. \\help lists the commands.\n";
@@ -63,6 +64,8 @@ std::optional<TOptions> ParseOptions(int argc, char** argv, std::string& error) 
     if (known) continue;
     if (a == "--bail") {
       o.Bail = true;
+    } else if (a == "--echo") {
+      o.Echo = true;
     } else if (a == "--help" || a == "-h") {
       o.Help = true;
     } else if (a.size() > 1 && a[0] == '-') {

@@ -19,6 +19,7 @@ struct TOptions {
   std::string ClientParams;
   std::string Script;      // empty: standard input
   bool Bail = false;
+  bool Echo = false;       // print each statement and command before it runs
   bool Help = false;
 };
 

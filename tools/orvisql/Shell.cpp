@@ -287,6 +287,12 @@ void TShell::Update(const std::string& column, const std::string& value, bool qu
   if (!q.GetFieldInfo(Variant(column), &field)) throw EUsage("the result has no column " + column);
   Variant v = TypedValue(q.GetFieldType(Variant(field)), value, quoted, column);
   if (VarIsNull(v) && !q.GetFieldNulls(Variant(field))) throw EUsage("column " + column + " takes no NULL");
+  // The row buffer holds what the column takes and would cut the rest.
+  const int length = q.GetFieldLength(Variant(field));
+  if (q.GetFieldType(Variant(field)) == ntString && length > 0 && VarIsStr(v) &&
+      v.RawString().size() > static_cast<size_t>(length))
+    throw EUsage("column " + column + " takes " + Plural(length, "character", "characters") + ", not " +
+                 std::to_string(v.RawString().size()));
   TInterruptWatcher::TRequest request(FWatcher);
   q.SetFieldValue(Variant(field), v);
   try {

@@ -7,9 +7,10 @@
 #pragma once
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "Usage.h"
 
 class TAsaSession;
 class TAsaSQL;
@@ -18,11 +19,6 @@ namespace orvisql {
 
 class TPager;
 class TInterruptWatcher;
-
-class EUsage : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
 
 class TShell {
 public:

@@ -14,6 +14,7 @@
 
 #include "AsaSession.h"
 #include "Commands.h"
+#include "FormatSettings.h"
 #include "Interrupt.h"
 #include "LineSource.h"
 #include "Options.h"
@@ -21,6 +22,7 @@
 #include "Pager.h"
 #include "Shell.h"
 #include "StatementReader.h"
+#include "TerminalText.h"
 
 namespace {
 
@@ -35,6 +37,13 @@ std::string FailureText(const std::exception& e) {
     if (d->ErrorCode != 0 && text.find(code) == std::string::npos) text += " (code " + code + ")";
   }
   return text;
+}
+
+// A statement or command as the prompt would have shown it.
+std::string EchoText(const TInputItem& item) {
+  std::string text = "orvisql> ";
+  for (char c : item.Text) text += c == '\n' ? std::string("\n   ...> ") : std::string(1, c);
+  return text + (item.Kind == TInputItem::Statement ? ";\n" : "\n");
 }
 
 int Run(const TOptions& options) {
@@ -59,10 +68,19 @@ int Run(const TOptions& options) {
     }
   }
 
+  // Dates and times are shown and read the ISO way (2024-03-18 12:00:00).
+  FormatSettings.ShortDateFormat = "yyyy-mm-dd";
+  FormatSettings.DateSeparator = '-';
+  FormatSettings.LongTimeFormat = "hh:nn:ss";
+  FormatSettings.TimeSeparator = ':';
+
   TAsaSession session(nullptr);
   ApplyOptions(options, session);
   session.SetWantExceptions(true);
   session.SetAutoCommit(true);
+  // With autocommit off, what was not committed when orvisql ends is rolled
+  // back, as a transaction left open would be.
+  session.SetCommitOnDisconnect(false);
   int status = 0;
   {
     TPager pager(interactive);
@@ -90,11 +108,12 @@ int Run(const TOptions& options) {
     int errors = 0;
     bool quit = false;
     auto runItem = [&](const TInputItem& item) {
+      if (options.Echo) pager.Write(EchoText(item));
       try {
         if (item.Kind == TInputItem::Command) {
           if (RunCommand(shell, item.Text) == TCommandResult::Quit) quit = true;
         } else {
-          shell.RunStatement(item.Text);
+          shell.RunStatement(InputText(item.Text));
         }
         return;
       } catch (const EUsage& e) {
