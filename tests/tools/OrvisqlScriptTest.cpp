@@ -452,4 +452,34 @@ TEST_F(OrvisqlBadInput, CommandMistakesAreReportedAndTheRunGoesOn) {
     EXPECT_EQ(errors[i].rfind(expected[i], 0), 0u) << errors[i];
 }
 
+TEST_F(OrvisqlFixture, TheSampleDatabaseAndItsTourRunCleanly) {
+  // What ./run demo does, in the test's folder: the schema and data, the
+  // pictures stored by the example program, then the tour with --bail.
+  const std::string sales = std::string(ORV_SOURCE_DIR) + "/examples/sales/";
+  const std::string db = PathOf("demo/sales.db");
+  fs::create_directories(Dir / "demo" / "out");
+  fs::create_directories(Dir / "demo" / "backup");
+  ASSERT_EQ(orvtest::RunChecked({orvtest::OrvinitPath, db}, "").Status, 0);
+  TRunResult schema = SqlOn(db, "", {"--bail", sales + "schema.sql"});
+  ASSERT_EQ(schema.Status, 0) << schema.Err;
+  TRunResult pictures = orvtest::RunChecked(
+      {std::string(ORV_BINARY_DIR) + "/bin/product_pictures", db, std::string(ORV_BINARY_DIR) + "/lib"}, "");
+  ASSERT_EQ(pictures.Status, 0) << pictures.Err;
+  EXPECT_NE(pictures.Out.find("stored 4 pictures"), std::string::npos) << pictures.Out;
+
+  // The tour names its files from the top folder of a checkout.
+  const std::string run = "cd '" + Dir.string() + "' && exec '" + orvtest::OrvisqlPath +
+                          "' --database demo/sales.db --echo --bail '" + sales + "tour.sql'";
+  TRunResult tour = orvtest::RunChecked({"/bin/sh", "-c", run}, "");
+  ASSERT_EQ(tour.Status, 0) << tour.Err << tour.Out;
+  for (const char* seen : {"(12 rows)", "row 3 changed", "rolled back", " 3 | Fountain pen | 27.50\n",
+                           "wrote 6966 bytes of picture", "stored 6966 bytes", "100% (",
+                           "message: Tour finished: 12 orders, 6 customers"})
+    EXPECT_NE(tour.Out.find(seen), std::string::npos) << seen;
+  const std::string bitmap = ReadFile(Dir / "demo" / "out" / "desk-lamp.bmp");
+  EXPECT_EQ(bitmap.size(), 6966u);
+  EXPECT_EQ(bitmap.substr(0, 2), "BM");
+  EXPECT_TRUE(fs::is_regular_file(Dir / "demo" / "backup" / "sales.db"));
+}
+
 }  // namespace
