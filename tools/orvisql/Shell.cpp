@@ -204,28 +204,18 @@ void TShell::ShowRows(const std::vector<std::vector<std::string>>& rows, const s
   if (!summary.empty()) FPager.Write(summary + "\n");
 }
 
-void TShell::Next(int count) {
-  TAsaSQL& q = Cursor();
-  TInterruptWatcher::TRequest request(FWatcher);
-  std::vector<std::vector<std::string>> rows;
-  for (int i = 0; i < count; ++i) {
-    if (!q.Next()) {
-      FEndSeen = true;
-      ShowRows(rows, "(end of the result)");
-      return;
-    }
-    rows.push_back(RowCells(q, true));
-  }
-  ShowRows(rows, "");
-}
+void TShell::Next(int count) { Walk(count, true); }
 
-void TShell::Prior(int count) {
+void TShell::Prior(int count) { Walk(count, false); }
+
+void TShell::Walk(int count, bool forward) {
   TAsaSQL& q = Cursor();
   TInterruptWatcher::TRequest request(FWatcher);
   std::vector<std::vector<std::string>> rows;
   for (int i = 0; i < count; ++i) {
-    if (!q.Prev()) {
-      ShowRows(rows, "(start of the result)");
+    if (!(forward ? q.Next() : q.Prev())) {
+      if (forward) FEndSeen = true;
+      ShowRows(rows, forward ? "(end of the result)" : "(start of the result)");
       return;
     }
     rows.push_back(RowCells(q, true));

@@ -56,6 +56,8 @@ public:
 private:
   TAsaSQL& Cursor();  // the open cursor, or EUsage
   void RequireRow(TAsaSQL& cursor);
+  // count rows forward or back, shown as they are reached.
+  void Walk(int count, bool forward);
   void ListQuery(bool hasRow);
   // Shows rows as a numbered table; the summary follows it.
   void ShowRows(const std::vector<std::vector<std::string>>& rows, const std::string& summary);
